@@ -8,8 +8,9 @@
 #include <string>
 
 #include "form_text_file.h"
-#include "rtl/SysUtils.h"
 #include "name_suggestion.h"
+#include "rtl/SysUtils.h"
+#include "sqlite_fixture.h"
 #include "support/registry_store.h"
 #include "support/temp_dir.h"
 #include "vnide_process.h"
@@ -199,6 +200,50 @@ TEST_F(VnideCommandLine, PostgreSQLSupportIsLoadedOnlyWhenAFormNeedsIt) {
                             " cannot be loaded"),
             std::string::npos)
       << Run.Output;
+}
+
+// vnide new starts a form without writing one by hand: a data module or a
+// form, and with a database and a table what the UpdateSQL editor needs.
+TEST_F(VnideCommandLine, NewWritesAFormReadyForTheEditorAndNeverOverwrites) {
+  RunSQLiteScript(Dir.File("own.db"), "CREATE TABLE \"Vehicle\" (id INTEGER PRIMARY KEY, plate TEXT, \"Model\" TEXT);");
+  struct TCase {
+    std::string Args;
+    int ExitCode;
+    std::vector<std::string> Says;  // in the output, then in the form written ("" : none written)
+  };
+  const std::string Own = Dir.File("own.db");
+  const TCase Cases[] = {
+      {"module.vfm", 0, {"wrote module.vfm: an empty data module", "object DataModule1: TDataModule1\n"}},
+      {"form.vfm --form", 0, {"wrote form.vfm: an empty form", "object Form1: TForm1\n  Left = 0\n"}},
+      {"car.vfm --database " + Own + " --table Vehicle", 0,
+       {"wrote car.vfm: VNDatabase1: TVNDatabase, VNQuery1: TVNQuery, VNUpdateSQL1: TVNUpdateSQL",
+        "    DatabaseName = 'own'\n    RemoteDatabase = 'own.db'\n",
+        "      'select id, plate, \"Model\"'\n      'from Vehicle')\n    UpdateObject = VNUpdateSQL1\n"}},
+      {"bad.vfm --database " + Own + " --table veh", 1, {"vnide: Cannot make a query on veh: ", ""}},
+      {"module.vfm", 1, {"vnide: module.vfm exists: vnide new never writes over a form"}},
+      {"pg.vfm --database postgresql://me:secret@db.example/shop", 1, {"holds a password", ""}},
+      {"lost.vfm --database nosuch.db", 1, {"--database nosuch.db: no such SQLite file", ""}},
+      {"lost.vfm --table Vehicle", 1, {"--table needs --database", ""}},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Args);
+    const TRun Run = RunShell("cd " + Dir.Path().string() + " && " + VnideProgram() + " new " + Case.Args + " 2>&1");
+    EXPECT_EQ(Run.ExitCode, Case.ExitCode) << Run.Output;
+    EXPECT_NE(Run.Output.find(Case.Says[0]), std::string::npos) << Run.Output;
+    const std::string Form = Dir.File(Case.Args.substr(0, Case.Args.find(' ')));
+    if (Case.Says.size() > 1 && Case.Says[1].empty()) {
+      EXPECT_FALSE(std::filesystem::exists(Form));
+      continue;
+    }
+    std::string Text = ReadFileText(Form);
+    std::erase(Text, '\r');  // form files end their lines as the builder does
+    for (std::size_t I = 1; I < Case.Says.size(); ++I) EXPECT_NE(Text.find(Case.Says[I]), std::string::npos) << Text;
+  }
+  // What new wrote opens, and the editor takes it from there.
+  WriteFileText(Dir.File("session.vns"), "click btGetTableFields\nclick btSelectPrimKeys\nclick btGenerateSQL\nclick btOk\n");
+  const TRun Run = RunVnideGuarded("edit " + Dir.File("car.vfm") + " VNUpdateSQL1 --check --script " + Dir.File("session.vns"));
+  EXPECT_EQ(Run.ExitCode, 0) << Run.Output;
+  EXPECT_NE(Run.Output.find("Check of VNUpdateSQL1's statements on their database: ok"), std::string::npos) << Run.Output;
 }
 
 TEST(NameSuggestion, SuggestsOnlyWhatIsAPlausibleSlip) {
