@@ -174,14 +174,14 @@ TEST_F(VnideCommandLine, ClassesShowsPublishedPropertiesTheirTypesAndNewValues) 
       << Run.Output;
 }
 
-// PostgreSQL's client libraries come in only when a form meets a PostgreSQL
-// database, from beside the runtime library; without them that form gets an
-// error naming the missing file and the rest works.
-TEST_F(VnideCommandLine, PostgreSQLSupportIsLoadedOnlyWhenAFormNeedsIt) {
+// The servers' client libraries come in only when a form meets a PostgreSQL or
+// MariaDB database, from beside the runtime library; without them that form
+// gets an error naming the missing file and the rest works.
+TEST_F(VnideCommandLine, ServerSupportIsLoadedOnlyWhenAFormNeedsIt) {
   TRun Run = RunShell("LD_DEBUG=files " + VnideProgram() + " palette 2>&1 </dev/null");
   EXPECT_EQ(Run.ExitCode, 0);
   EXPECT_NE(Run.Output.find("VarLib220.bpl"), std::string::npos) << "the loader reports what it opens";
-  for (const char* Library : {"libpq", "libpg_query", "VarLibPg220"})
+  for (const char* Library : {"libpq", "libpg_query", "VarLibPg220", "libmariadb", "VarLibMy220"})
     EXPECT_EQ(Run.Output.find(Library), std::string::npos) << Library;
 
   // The packages seen from a folder that lacks the backend.
@@ -198,6 +198,14 @@ TEST_F(VnideCommandLine, PostgreSQLSupportIsLoadedOnlyWhenAFormNeedsIt) {
   Run = RunVnideGuarded("--package " + (Lacking / "DclVarq220.bpl").string() + " check " + Dir.File("pg.vfm"));
   EXPECT_EQ(Run.ExitCode, 1) << Run.Output;
   EXPECT_NE(Run.Output.find("PostgreSQL support is not available: " + (Lacking / "VarLibPg220.so").string() +
+                            " cannot be loaded"),
+            std::string::npos)
+      << Run.Output;
+  Form = StringReplaceAll(ReadFileText(Dir.File("pg.vfm")), "stPostgreSQL", "stMariaDB");
+  WriteFileText(Dir.File("my.vfm"), Form);
+  Run = RunVnideGuarded("--package " + (Lacking / "DclVarq220.bpl").string() + " check " + Dir.File("my.vfm"));
+  EXPECT_EQ(Run.ExitCode, 1) << Run.Output;
+  EXPECT_NE(Run.Output.find("MariaDB support is not available: " + (Lacking / "VarLibMy220.so").string() +
                             " cannot be loaded"),
             std::string::npos)
       << Run.Output;
@@ -235,6 +243,9 @@ TEST_F(VnideCommandLine, NewWritesAFormReadyForTheEditorAndNeverOverwrites) {
       {"bad.vfm --database " + Own + " --table veh", 1, {"vnide: Cannot make a query on veh: ", ""}},
       {"module.vfm", 1, {"vnide: module.vfm exists: vnide new never writes over a form"}},
       {"pg.vfm --database postgresql://me:secret@db.example/shop", 1, {"holds a password", ""}},
+      {"my.vfm --database mariadb://me:secret@db.example/shop", 1, {"holds a password", ""}},
+      {"my.vfm --database mariadb://me@db.example:3307/shop", 0,
+       {"wrote my.vfm", "    ServerType = stMariaDB\n", "      'HOST=db.example'\n      'PORT=3307'\n      'USER NAME=me')"}},
       {"lost.vfm --database nosuch.db", 1, {"--database nosuch.db: no such SQLite file", ""}},
       {"lost.vfm --table Vehicle", 1, {"--table needs --database", ""}},
   };
